@@ -1,0 +1,51 @@
+// POSIX side: standard output and standard error.
+// Only write(2), poll(2) and fcntl(2); every function here is signal-safe.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "runtime/os/os.h"
+#include "runtime/os/posix/syscalls.h"
+
+namespace runtime::os {
+
+StandardOutput acquire_standard_output() noexcept {
+  StandardOutput out;
+  out.handle = STDOUT_FILENO;
+  out.open = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+  return out;
+}
+
+WriteOutcome write_all(std::intptr_t handle, const char* bytes, std::size_t count) noexcept {
+  const int fd = static_cast<int>(handle);
+  WriteOutcome outcome;
+  while (outcome.taken < count) {
+    std::size_t chunk = count - outcome.taken;
+    if (chunk > SSIZE_MAX) chunk = SSIZE_MAX;
+    ssize_t written = detail::s_write(fd, bytes + outcome.taken, chunk);
+    if (written > 0) {
+      outcome.taken += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking descriptor that is full for now: wait for room.
+      pollfd ready{fd, POLLOUT, 0};
+      while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+      }
+      continue;
+    }
+    break;  // refused, or no progress at all
+  }
+  outcome.complete = outcome.taken == count;
+  return outcome;
+}
+
+WriteOutcome write_to_standard_error(std::string_view bytes) noexcept {
+  return write_all(STDERR_FILENO, bytes.data(), bytes.size());
+}
+
+}  // namespace runtime::os
