@@ -25,18 +25,21 @@ class InvariantWalk {
 
  private:
   const ANY& m_object;
-  std::array<const ClassInfo*, kMaxAncestors> m_done{};
+  std::array<const ClassInfo*, kMaxAncestors> m_done;  // the first m_count are set
   std::size_t m_count = 0;
 };
 
 }  // namespace
 
-void check_invariant(const ANY& object) {
-  if (!contracts_active()) return;
-  const ClassInfo& info = object.generating_class();
-  if (info.parents.empty() && info.invariant == nullptr) return;
-  detail::AssertionScope scope;
+namespace detail {
+void check_invariant_of_class(const ANY& object, const ClassInfo& info) {
+  AssertionScope scope;
+  if (info.parents.empty()) {
+    info.invariant(object);  // the common case: nothing to walk
+    return;
+  }
   InvariantWalk(object).visit(info);
 }
+}  // namespace detail
 
 }  // namespace runtime

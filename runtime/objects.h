@@ -59,9 +59,18 @@ struct Reclaim {
 template <class T>
 using Own = std::unique_ptr<T, Reclaim<T>>;
 
+namespace detail {
+void check_invariant_of_class(const ANY& object, const ClassInfo& info);
+}  // namespace detail
+
 // Checks the invariant of `object`: the clauses of its ancestors before its
 // own, each class once, those of ANY never. Skipped inside an assertion.
-void check_invariant(const ANY& object);
+inline void check_invariant(const ANY& object) {
+  if (!contracts_active()) return;
+  const ClassInfo& info = object.generating_class();
+  if (info.parents.empty() && info.invariant == nullptr) return;
+  detail::check_invariant_of_class(object, info);
+}
 
 // An object the run time makes for itself: no invariant check.
 template <class T, class... Arguments>
