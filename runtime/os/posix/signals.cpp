@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "runtime/os/os.h"
+#include "runtime/os/signal_message.h"
 
 namespace runtime::os {
 namespace detail {
@@ -29,28 +30,11 @@ const char* signal_name(int signal) noexcept {
   return "unknown signal";
 }
 
-// "\n\n<system>: PANIC: caught signal #<n> (<name>) -- Giving up...\n"
 [[noreturn]] void give_up(int signal) noexcept {
-  char message[256];
-  std::size_t length = 0;
-  auto put = [&](const char* text) {
-    while (*text != '\0' && length < sizeof message) message[length++] = *text++;
-  };
-  char digits[12];
-  std::size_t n = sizeof digits;
-  digits[--n] = '\0';
-  unsigned value = static_cast<unsigned>(signal);
-  do digits[--n] = static_cast<char>('0' + value % 10);
-  while ((value /= 10) != 0);
-
-  put("\n\n");
-  put(s_system_name);
-  put(": PANIC: caught signal #");
-  put(digits + n);
-  put(" (");
-  put(signal_name(signal));
-  put(") -- Giving up...\n");
-  write_all(STDERR_FILENO, message, length);
+  char buffer[detail::kSignalMessageSize];
+  std::string_view message =
+      detail::format_caught_signal(buffer, s_system_name, static_cast<unsigned>(signal), signal_name(signal));
+  write_all(STDERR_FILENO, message.data(), message.size());
   _exit(2);
 }
 
