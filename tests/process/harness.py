@@ -16,12 +16,16 @@ Settings, from the environment:
 
 Every run gets a fresh temporary working directory unless the test hands
 one over, so "exception_trace.log" belongs to that run alone.
+
+By hand, from this folder:
+  DORRIVANE_PROGRAM='["/path/to/build/dorrivane"]' python3 -m unittest -v test_output
 """
 
 import contextlib
 import json
 import os
 import re
+import resource
 import select
 import signal
 import subprocess
@@ -29,6 +33,8 @@ import tempfile
 import time
 import unittest
 
+if "DORRIVANE_PROGRAM" not in os.environ:
+    raise SystemExit('set DORRIVANE_PROGRAM to the command as a JSON list, e.g. ["/path/dorrivane"]')
 PROGRAM = json.loads(os.environ["DORRIVANE_PROGRAM"])
 POSIX_PROGRAM = os.environ.get("DORRIVANE_POSIX_PROGRAM", "1") == "1"
 # Word 0 is argv[0]; only a program we exec ourselves lets us choose it.
@@ -138,11 +144,12 @@ def find_row(rows, routine_name, class_name=None):
 # --- running the program --------------------------------------------------
 
 class Result:
-    def __init__(self, words, stdout, stderr, log, status, directory):
+    def __init__(self, words, stdout, stderr, log, log_exists, status, directory):
         self.words = [as_bytes(w) for w in words]
         self.stdout = stdout
         self.stderr = stderr
         self.log = log  # bytes of a regular log file, or None
+        self.log_exists = log_exists  # anything at all by the log's name
         self.status = status  # negative: ended by that signal
         self.directory = directory
 
@@ -214,8 +221,10 @@ class Child:
                 os.close(read_end)
             else:
                 self._stdout_read = read_end
+                self._stack.callback(os.close, read_end)
             if kind == "unread-pipe":
                 self._unread_write_end = write_end
+                self._stack.callback(self._close_unread_write_end)
             else:
                 close_in_parent.append(write_end)
         elif kind == "file":
@@ -234,7 +243,6 @@ class Child:
                 signal.signal(number, signal.SIG_DFL)
             signal.pthread_sigmask(signal.SIG_SETMASK, [])
             if file_size_limit is not None:
-                import resource
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
             if close_stdout:
@@ -252,10 +260,17 @@ class Child:
         finally:
             for fd in close_in_parent:
                 os.close(fd)
-        if self._stdout_read is not None:
-            self._stack.callback(os.close, self._stdout_read)
-        if self._unread_write_end is not None:
-            self._stack.callback(self._close_unread_write_end)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        # A test that failed half way leaves no child or file behind.
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stderr.close()
+        self._stack.close()
 
     @property
     def pid(self):
@@ -315,24 +330,23 @@ class Child:
                 self._stderr_chunks.append(chunk)
 
     def finish(self):
-        """Drains every output, waits for the end, and returns the Result."""
+        """Drains every output, waits for the end, and returns the Result.
+
+        The working directory lasts until the Child's `with` ends (or as long
+        as its owner keeps it, when the test handed it over).
+        """
+        self._close_unread_write_end()
+        self._drain()
         try:
-            self._close_unread_write_end()
-            self._drain()
-            try:
-                status = self.process.wait(timeout=DEADLINE_SECONDS)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-                raise AssertionError("the program did not end")
-            if self._stdout_file is not None:
-                self._stdout_file.seek(0)
-                self._stdout_chunks.append(self._stdout_file.read())
-            return Result(self.words, b"".join(self._stdout_chunks), b"".join(self._stderr_chunks),
-                          read_log(self.directory), status, self.directory)
-        finally:
-            self.process.stderr.close()
-            self._stack.close()
+            status = self.process.wait(timeout=DEADLINE_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end")
+        if self._stdout_file is not None:
+            self._stdout_file.seek(0)
+            self._stdout_chunks.append(self._stdout_file.read())
+        log_path = os.path.join(self.directory, LOG_NAME)
+        return Result(self.words, b"".join(self._stdout_chunks), b"".join(self._stderr_chunks),
+                      read_log(self.directory), os.path.lexists(log_path), status, self.directory)
 
     def _drain(self):
         sources = {self.process.stderr.fileno(): self._stderr_chunks}
@@ -342,7 +356,6 @@ class Child:
         while sources:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
-                self.process.kill()
                 raise AssertionError("the program kept its outputs open too long")
             ready, _, _ = select.select(list(sources), [], [], remaining)
             for fd in ready:
@@ -363,7 +376,8 @@ def read_log(directory):
 
 def run(words, stdout="pipe", **options):
     """Runs the program to its end; see Child for the options."""
-    return Child(words, stdout, **options).finish()
+    with Child(words, stdout, **options) as child:
+        return child.finish()
 
 
 class ProgramTestCase(unittest.TestCase):
@@ -372,8 +386,7 @@ class ProgramTestCase(unittest.TestCase):
     def assert_success(self, result):
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
-        self.assertFalse(os.path.lexists(os.path.join(result.directory, LOG_NAME)),
-                         "a run that succeeds makes no log")
+        self.assertFalse(result.log_exists, "a run that succeeds makes no log")
 
     def assert_failure_report(self, result):
         """The report of a failed run, on standard error and in the log."""

@@ -37,10 +37,10 @@ class InterruptWhileWriting(ProgramTestCase):
                  (signal.SIGQUIT, "Ctrl-Break"), (signal.SIGHUP, "Ctrl-Break")]
         for number, tag in cases:
             with self.subTest(NAME_OF[number]):
-                child = Child(BIG_WORDS, "unread-pipe")
-                child.wait_until_blocked_in_write()
-                child.send_signal(number)
-                result = child.finish()
+                with Child(BIG_WORDS, "unread-pipe") as child:
+                    child.wait_until_blocked_in_write()
+                    child.send_signal(number)
+                    result = child.finish()
 
                 self.assert_failure_report(result)
                 rows = result.rows()
@@ -61,10 +61,10 @@ class InterruptWhileEnding(ProgramTestCase):
                 # Nobody opens the FIFO for reading, so appending the report
                 # to it blocks the run right after the header.
                 os.mkfifo(os.path.join(directory, LOG_NAME))
-                child = Child(["cmd", "x"], "devfull", directory=directory)
-                child.read_stderr_until(REPORT_HEADER)
-                child.send_signal(number)
-                result = child.finish()
+                with Child(["cmd", "x"], "devfull", directory=directory) as child:
+                    child.read_stderr_until(REPORT_HEADER)
+                    child.send_signal(number)
+                    result = child.finish()
 
                 panic = b"\n\n%s: PANIC: caught signal #%d (%s) -- Giving up...\n" % (
                     SYSTEM_NAME, number, NAME_OF[number].encode())

@@ -6,22 +6,24 @@ from harness import POSIX_PROGRAM, ProgramTestCase, expected_output, needs_posix
 
 
 class ExactBytes(ProgramTestCase):
-    @needs_word0
+    # Behind a wrapper word 0 is what the wrapper passed; the counts below
+    # hold for a word 0 of three bytes and shift with its length.
     def test_one_word_gives_two_lines_of_36_bytes(self):
         result = run(["cmd"])
-        self.assertEqual(result.stdout, b"command name: cmd\r\nargument 0: cmd\r\n")
-        self.assertEqual(len(result.stdout), 36)
+        name = result.word0
+        self.assertEqual(result.stdout, b"command name: " + name + b"\r\nargument 0: " + name + b"\r\n")
+        self.assertEqual(len(result.stdout), 36 + 2 * (len(name) - 3))
         self.assert_success(result)
 
-    @needs_word0
     def test_two_arguments_give_four_lines_of_73_bytes(self):
         result = run(["cmd", "alpha", "beta"])
+        name = result.word0
         self.assertEqual(result.stdout,
-                         b"command name: cmd\r\n"
-                         b"argument 0: cmd\r\n"
+                         b"command name: " + name + b"\r\n"
+                         b"argument 0: " + name + b"\r\n"
                          b"argument 1: alpha\r\n"
                          b"argument 2: beta\r\n")
-        self.assertEqual(len(result.stdout), 73)
+        self.assertEqual(len(result.stdout), 73 + 2 * (len(name) - 3))
         self.assert_success(result)
 
     def test_index_takes_as_many_digits_as_it_needs(self):
