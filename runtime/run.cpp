@@ -20,6 +20,10 @@ std::size_t s_cleanup_count = 0;
 
 enum class Phase { setup, root_in_place };
 
+// Set-up lasts until the root object exists, which `create_root_and_make`
+// tells us once it has allocated it.
+Phase s_phase = Phase::setup;
+
 detail::ReportRow last_row(Phase phase, const SystemDescription& system) noexcept {
   if (phase == Phase::setup) return {"RUN-TIME", "root's set-up", 0, nullptr, nature::routine_failure, "Exit"};
   return {system.root_class->name, "root's creation", 0, nullptr, nature::routine_failure, "Exit"};
@@ -48,6 +52,8 @@ void end_of_run() noexcept {
 const char* system_name() noexcept { return s_system_name; }
 
 namespace detail {
+void root_in_place() noexcept { s_phase = Phase::root_in_place; }
+
 void register_cleanup(void (*action)()) noexcept {
   if (s_cleanup_count < kMaxCleanups) s_cleanups[s_cleanup_count++] = action;
 }
@@ -63,7 +69,7 @@ void run_system_with(CommandWords words, const SystemDescription& system) {
   s_system_name = system.system_name;
   os::install_interrupt_handling();
 
-  Phase phase = Phase::setup;
+  s_phase = Phase::setup;
   try {
     if (words.count() == 0) {
       // Only a starting process can hand over a line without words. There
@@ -73,22 +79,21 @@ void run_system_with(CommandWords words, const SystemDescription& system) {
     }
     if (!detail::keep_words(words)) panic("can't set argument vector");
 
-    phase = Phase::root_in_place;
     system.create_root_and_make();
   } catch (const Failure&) {
-    fail(phase, system);
+    fail(s_phase, system);
   } catch (const std::bad_alloc&) {
     // Only the run time's own records could have asked the C++ library
     // for memory; there is no trace of routines to show.
     detail::ExceptionRecord& record = detail::last_exception();
     record = {};
     record.nature = nature::out_of_memory;
-    fail(phase, system);
+    fail(s_phase, system);
   } catch (...) {
     detail::ExceptionRecord& record = detail::last_exception();
     record = {};
     record.nature = "Unknown exception.";
-    fail(phase, system);
+    fail(s_phase, system);
   }
   end_of_run();
   os::exit_process(0);

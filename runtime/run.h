@@ -28,11 +28,18 @@ struct SystemDescription {
 // The system name shown by the failure report.
 const char* system_name() noexcept;
 
+namespace detail {
+// The root object exists: from now on an exception ends in the row of the
+// root's creation rather than of the set-up.
+void root_in_place() noexcept;
+}  // namespace detail
+
 // Creates the root object of class T, without an invariant check, and calls
 // its creation procedure `make`.
 template <class T>
 void create_root_and_make() {
   Own<T> root = make_object<T>();
+  detail::root_in_place();
   root->make();
 }
 
