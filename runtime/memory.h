@@ -39,7 +39,8 @@ struct FreeBlock {
 };
 extern std::array<FreeBlock*, kSizeClasses> s_free_lists;
 
-inline std::size_t size_class(std::size_t bytes) noexcept { return (bytes + kGranule - 1) / kGranule; }
+// Class 0 (empty requests) shares the blocks of class 1.
+inline std::size_t size_class(std::size_t bytes) noexcept { return bytes <= kGranule ? 1 : (bytes + kGranule - 1) / kGranule; }
 
 void* allocate_from_system(std::size_t bytes) noexcept;
 void free_to_system(void* block) noexcept;
@@ -50,7 +51,7 @@ void free_to_system(void* block) noexcept;
 // As `allocate`, but answers null instead of raising.
 inline void* try_allocate(std::size_t bytes) noexcept {
   if (--detail::s_allocations_until_failure == 0) [[unlikely]] return nullptr;
-  std::size_t cls = detail::size_class(bytes == 0 ? 1 : bytes);
+  std::size_t cls = detail::size_class(bytes);
   if (cls < detail::kSizeClasses) {
     if (detail::FreeBlock* block = detail::s_free_lists[cls]) [[likely]] {
       detail::s_free_lists[cls] = block->next;
@@ -71,7 +72,7 @@ inline void* allocate(std::size_t bytes, Allocation what) {
 // `bytes` must be what the block was allocated with.
 inline void deallocate(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;
-  std::size_t cls = detail::size_class(bytes == 0 ? 1 : bytes);
+  std::size_t cls = detail::size_class(bytes);
   if (cls < detail::kSizeClasses) {
     auto* free_block = static_cast<detail::FreeBlock*>(block);
     free_block->next = detail::s_free_lists[cls];
