@@ -22,8 +22,6 @@ inline void fail_allocation(std::uint64_t k) noexcept { detail::s_allocations_un
 inline void never_fail_allocation() noexcept { detail::s_allocations_until_failure = kNoAllocationFailure; }
 
 // How many allocations were made since `never_fail_allocation`.
-inline std::uint64_t allocations_made() noexcept {
-  return kNoAllocationFailure - detail::s_allocations_until_failure;
-}
+inline std::uint64_t allocations_made() noexcept { return kNoAllocationFailure - detail::s_allocations_until_failure; }
 
 }  // namespace runtime::testing

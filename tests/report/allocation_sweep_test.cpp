@@ -118,9 +118,7 @@ testing_support::ChildOutcome run(const Words& words, std::uint64_t fail_at, con
       [&] {
         if (fail_at == 0) {
           runtime::testing::never_fail_allocation();
-          std::atexit([] {
-            std::fprintf(stderr, "allocations: %" PRIu64 "\n", runtime::testing::allocations_made());
-          });
+          std::atexit([] { std::fprintf(stderr, "allocations: %" PRIu64 "\n", runtime::testing::allocations_made()); });
         } else {
           runtime::testing::fail_allocation(fail_at);
         }
@@ -183,8 +181,7 @@ TEST_P(AllocationSweep, EveryAllocationFailureEndsWithTheReportOfItsSite) {
   EXPECT_EQ(past.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, AllocationSweep,
-                         ::testing::Values(Words{"cmd"}, Words{"cmd", "a", "bb", "ccc"}),
+INSTANTIATE_TEST_SUITE_P(Runs, AllocationSweep, ::testing::Values(Words{"cmd"}, Words{"cmd", "a", "bb", "ccc"}),
                          [](const ::testing::TestParamInfo<Words>& run_words) {
                            return std::to_string(run_words.param.size() - 1) + "_arguments";
                          });

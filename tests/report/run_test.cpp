@@ -42,8 +42,7 @@ TEST(Run, NormalRunWritesTheReportAndNothingElse) {
       scratch.path());
   ASSERT_TRUE(child.exited) << "signal " << child.signal;
   EXPECT_EQ(child.exit_status, 0) << child.err;
-  EXPECT_EQ(child.out,
-            "command name: cmd\r\nargument 0: cmd\r\nargument 1: alpha\r\nargument 2: beta\r\n");
+  EXPECT_EQ(child.out, "command name: cmd\r\nargument 0: cmd\r\nargument 1: alpha\r\nargument 2: beta\r\n");
   EXPECT_EQ(child.err, "");
   std::string log;
   EXPECT_FALSE(scratch.read("exception_trace.log", log));

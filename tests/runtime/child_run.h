@@ -16,11 +16,11 @@
 namespace testing_support {
 
 struct ChildOutcome {
-  bool exited = false;     // ended through exit, not by a signal
-  int exit_status = -1;    // when `exited`
-  int signal = 0;          // when not
-  std::string out;         // all of its standard output
-  std::string err;         // all of its standard error
+  bool exited = false;   // ended through exit, not by a signal
+  int exit_status = -1;  // when `exited`
+  int signal = 0;        // when not
+  std::string out;       // all of its standard output
+  std::string err;       // all of its standard error
 };
 
 // `body` runs in the child with standard output and standard error on

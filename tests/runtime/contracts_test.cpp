@@ -134,9 +134,8 @@ TEST(Contracts, ObjectCreatedInsideAClauseGetsNoInvariantCheck) {
 
 TEST(Contracts, AClauseThatRaisesLeavesContractsOn) {
   runtime::testing::fail_allocation(1);
-  Failure failure = failure_of([] {
-    runtime::require("allocates", [] { return runtime::make_object<COUNTER>() != nullptr; });
-  });
+  Failure failure =
+      failure_of([] { runtime::require("allocates", [] { return runtime::make_object<COUNTER>() != nullptr; }); });
   runtime::testing::never_fail_allocation();
   EXPECT_STREQ(failure.nature, "No more memory.");
   EXPECT_TRUE(runtime::contracts_active());

@@ -56,8 +56,8 @@ TEST(ReportLayout, RoutineNameCutAt240Bytes) {
 TEST(ReportLayout, LongTagKeptWhole) {
   const std::string tag = "FILE: unable to write STRING object." + std::string(200, 't') + "end";
   Piece buffer;
-  std::string row(runtime::detail::format_row({"CONSOLE", "put_string", 0, tag.c_str(), "Runtime I/O error.", "Fail"},
-                                              buffer));
+  std::string row(
+      runtime::detail::format_row({"CONSOLE", "put_string", 0, tag.c_str(), "Runtime I/O error.", "Fail"}, buffer));
   EXPECT_NE(row.find(tag), std::string::npos) << row;
   EXPECT_NE(row.find("Runtime I/O error."), std::string::npos) << row;
 }

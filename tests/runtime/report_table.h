@@ -98,8 +98,7 @@ inline ParsedReport parse_report(std::string_view text) {
       report.error = "text left of the nature column, at line " + std::to_string(at + 2);
       return report;
     }
-    report.rows.push_back({detail::field(first, 0, routine_column),
-                           detail::field(first, routine_column, nature_column),
+    report.rows.push_back({detail::field(first, 0, routine_column), detail::field(first, routine_column, nature_column),
                            detail::field(first, nature_column, std::string_view::npos),
                            detail::field(second, nature_column, effect_column),
                            detail::field(second, effect_column, std::string_view::npos)});
