@@ -5,10 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(DORRIVANE_MINGW_PREFIX i686-w64-mingw32)
-# The win32 thread model: nothing here needs std::thread, and it brings
-# no winpthread library along.
-find_program(CMAKE_C_COMPILER NAMES ${DORRIVANE_MINGW_PREFIX}-gcc-win32 ${DORRIVANE_MINGW_PREFIX}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${DORRIVANE_MINGW_PREFIX}-g++-win32 ${DORRIVANE_MINGW_PREFIX}-g++ REQUIRED)
+# The posix thread model: GoogleTest needs std::mutex, which the win32
+# model lacks. Its winpthread library is linked in with the rest.
+find_program(CMAKE_C_COMPILER NAMES ${DORRIVANE_MINGW_PREFIX}-gcc-posix REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${DORRIVANE_MINGW_PREFIX}-g++-posix REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${DORRIVANE_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${DORRIVANE_MINGW_PREFIX})

@@ -6,7 +6,9 @@
 // HEX is the command line's bytes in hexadecimal ("" for an empty line).
 // The program shares the launcher's standard handles, so its output goes
 // where the launcher's does. --invalid-stdout hands it an invalid standard
-// output handle instead; --detached starts it without a console.
+// output handle instead. --detached starts it without a console, with its
+// standard output in a file that the launcher copies to its own once the
+// program has ended: whatever reaches a console instead is told apart.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,6 +36,28 @@ bool decode_hex(std::string_view hex, std::string& bytes) {
   return true;
 }
 
+// A file for the program's output, deleted when the launcher closes it.
+HANDLE make_output_file() {
+  char directory[MAX_PATH];
+  char path[MAX_PATH];
+  if (::GetTempPathA(sizeof directory, directory) == 0 || ::GetTempFileNameA(directory, "dor", 0, path) == 0)
+    return INVALID_HANDLE_VALUE;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       &inherit, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+void copy_to_standard_output(HANDLE file) {
+  ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got != 0) {
+    DWORD written = 0;
+    if (!::WriteFile(out, buffer, got, &written, nullptr) || written != got) return;
+  }
+}
+
 int usage() {
   std::fputs("usage: launch [--invalid-stdout | --detached] PROGRAM HEX\n", stderr);
   return 125;
@@ -53,11 +77,22 @@ int main(int argc, char** argv) {
   std::string line;
   if (!decode_hex(argv[next + 1], line)) return usage();
 
+  HANDLE output_file = INVALID_HANDLE_VALUE;
+  if (detached) {
+    output_file = make_output_file();
+    if (output_file == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "launch: cannot make the output file (error %lu)\n", ::GetLastError());
+      return 126;
+    }
+  }
+
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = invalid_stdout ? INVALID_HANDLE_VALUE : ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdOutput = invalid_stdout ? INVALID_HANDLE_VALUE
+                       : detached     ? output_file
+                                      : ::GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     HANDLE handle = ::GetStdHandle(which);
@@ -78,5 +113,9 @@ int main(int argc, char** argv) {
   DWORD status = 0;
   ::GetExitCodeProcess(started.hProcess, &status);
   ::CloseHandle(started.hProcess);
+  if (detached) {
+    copy_to_standard_output(output_file);
+    ::CloseHandle(output_file);
+  }
   return static_cast<int>(status);
 }
