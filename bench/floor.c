@@ -15,7 +15,7 @@
 /* No single word of a Linux command line is longer than 128 KiB. */
 static char s_line[128 * 1024 + 64];
 
-static size_t put_decimal(char *out, int value) {
+static size_t put_decimal(char* out, int value) {
   char digits[16];
   size_t count = 0;
   do {
@@ -26,9 +26,9 @@ static size_t put_decimal(char *out, int value) {
   return count;
 }
 
-static void write_line(const char *label, size_t label_length, int number, const char *word) {
+static void write_line(const char* label, size_t label_length, int number, const char* word) {
   size_t word_length = strlen(word);
-  char *line = s_line;
+  char* line = s_line;
   if (label_length + 16 + word_length > sizeof s_line) line = malloc(label_length + 16 + word_length);
   if (line == NULL) _exit(1);
   size_t used = label_length;
@@ -45,7 +45,7 @@ static void write_line(const char *label, size_t label_length, int number, const
   if (line != s_line) free(line);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   write_line("command name: ", 14, -1, argv[0]);
   for (int i = 0; i < argc; ++i) write_line("argument ", 9, i, argv[i]);
   return 0;

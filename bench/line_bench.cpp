@@ -54,6 +54,7 @@ void BM_word_line(benchmark::State& state) {
   std::int32_t i = 0;
   std::int64_t bytes = 0;
   for (auto _ : state) {
+    (void)_;
     call.step(6);
     runtime::STD_FILES& files = args->io();
     benchmark::DoNotOptimize(&files);

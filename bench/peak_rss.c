@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     fputs("usage: peak_rss PROGRAM WORD0 [WORDS...]\n", stderr);
     return 2;
@@ -27,7 +27,7 @@ int main(int argc, char **argv) {
   if (child == 0) {
     int sink = open("/dev/null", O_WRONLY);
     if (sink < 0 || dup2(sink, 1) < 0) _exit(127);
-    char *environment[] = {NULL};
+    char* environment[] = {NULL};
     execve(argv[1], argv + 2, environment);
     _exit(127);
   }

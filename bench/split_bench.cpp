@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kLineSize = 32 * 1024;
+constexpr std::size_t kLineSize = std::size_t{32} * 1024;
 
 // Repeats `piece` up to exactly `kLineSize` bytes. A cut piece can leave
 // quoting on at the end, which the splitter must take in its stride too.
@@ -22,6 +22,7 @@ std::string line_of(std::string_view piece) {
 
 void split(benchmark::State& state, const std::string& line) {
   for (auto _ : state) {
+    (void)_;
     runtime::SplitLine words = runtime::split_command_line(line);
     benchmark::DoNotOptimize(words.bytes.data());
     benchmark::ClobberMemory();
