@@ -8,6 +8,7 @@
 
 #include "runtime/os/os.h"
 #include "runtime/os/signal_message.h"
+#include "runtime/os/windows/syscalls.h"
 
 namespace runtime::os {
 namespace detail {
@@ -39,6 +40,9 @@ constexpr SignalName kBreakSignal{21, "SIGBREAK"};
   ::ExitProcess(2);  // not reached
 }
 
+}  // namespace
+
+namespace detail {
 BOOL WINAPI on_console_event(DWORD event) {
   Interrupt kind;
   switch (event) {
@@ -59,10 +63,9 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
   return TRUE;  // handled: no default action ends the process
 }
+}  // namespace detail
 
-}  // namespace
-
-void install_interrupt_handling() noexcept { ::SetConsoleCtrlHandler(&on_console_event, TRUE); }
+void install_interrupt_handling() noexcept { ::SetConsoleCtrlHandler(&detail::on_console_event, TRUE); }
 
 Interrupt take_interrupt() noexcept {
   // One exchange, so that an interrupt stored by the handler's thread
