@@ -32,8 +32,7 @@ constexpr SignalName kBreakSignal{21, "SIGBREAK"};
 // Allocation-free.
 [[noreturn]] void give_up(const SignalName& signal) noexcept {
   char buffer[detail::kSignalMessageSize];
-  write_to_standard_error(
-      detail::format_caught_signal(buffer, s_system_name, signal.number, signal.name));
+  write_to_standard_error(detail::format_caught_signal(buffer, s_system_name, signal.number, signal.name));
   // Not ExitProcess: the main thread may hold a lock that the clean-up of
   // the loaded libraries would wait for.
   ::TerminateProcess(::GetCurrentProcess(), 2);
