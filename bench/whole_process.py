@@ -74,6 +74,7 @@ def run_on_devnull(program, arguments, devnull):
 
 
 def run_on_pipe(program, arguments, _devnull):
+    """Runs one process with standard output on a pipe that this script drains."""
     reader, writer = os.pipe()
     argv = [COMMAND_NAME] + arguments
     actions = [(os.POSIX_SPAWN_DUP2, writer, 1)]
@@ -229,15 +230,16 @@ def main():
     print("Wall time: median of paired ratios dorrivane / floor over alternating runs (target <= "
           f"{WALL_RATIO_LIMIT:.2f} on both sinks)")
     print()
-    print("| case | floor ms (/dev/null) | ratio (/dev/null) | floor ms (pipe) | ratio (pipe) | target | |")
-    print("|---|---:|---:|---:|---:|---:|---|")
+    print("| case | /dev/null: floor ms | dorrivane ms | ratio | pipe: floor ms | dorrivane ms | ratio | target | |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---|")
     all_ok = True
     for row in results:
         null, pipe = row["/dev/null"], row["pipe"]
         ok = null["ratio"] <= WALL_RATIO_LIMIT and pipe["ratio"] <= WALL_RATIO_LIMIT
         all_ok &= ok
-        print(f"| {row['name']} | {null['floor_ms']:.3f} | {null['ratio']:.3f} | {pipe['floor_ms']:.3f} | "
-              f"{pipe['ratio']:.3f} | <= {WALL_RATIO_LIMIT:.2f} | {mark(ok)} |")
+        print(f"| {row['name']} | {null['floor_ms']:.3f} | {null['dorrivane_ms']:.3f} | {null['ratio']:.3f} | "
+              f"{pipe['floor_ms']:.3f} | {pipe['dorrivane_ms']:.3f} | {pipe['ratio']:.3f} | "
+              f"<= {WALL_RATIO_LIMIT:.2f} | {mark(ok)} |")
     print()
     print("Work and memory: instructions of a whole run (callgrind), write calls (strace), peak resident memory")
     print(f"(target: dorrivane <= floor + {RSS_PER_ARGUMENT_BYTE} x argument bytes + {RSS_SLACK_KIB} KiB)")
