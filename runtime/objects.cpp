@@ -34,10 +34,6 @@ class InvariantWalk {
 namespace detail {
 void check_invariant_of_class(const ANY& object, const ClassInfo& info) {
   AssertionScope scope;
-  if (info.parents.empty()) {
-    info.invariant(object);  // the common case: nothing to walk
-    return;
-  }
   InvariantWalk(object).visit(info);
 }
 }  // namespace detail

@@ -63,13 +63,26 @@ namespace detail {
 void check_invariant_of_class(const ANY& object, const ClassInfo& info);
 }  // namespace detail
 
+namespace detail {
+inline void check_invariant_as(const ANY& object, const ClassInfo& info) {
+  if (!contracts_active()) return;
+  if (!info.parents.empty()) {
+    check_invariant_of_class(object, info);
+  } else if (info.invariant != nullptr) {
+    AssertionScope scope;
+    info.invariant(object);
+  }
+}
+}  // namespace detail
+
 // Checks the invariant of `object`: the clauses of its ancestors before its
 // own, each class once, those of ANY never. Skipped inside an assertion.
-inline void check_invariant(const ANY& object) {
-  if (!contracts_active()) return;
-  const ClassInfo& info = object.generating_class();
-  if (info.parents.empty() && info.invariant == nullptr) return;
-  detail::check_invariant_of_class(object, info);
+// A final class that names its ClassInfo is known here already, which
+// spares a look at the object.
+template <class T>
+void check_invariant(const T& object) {
+  if constexpr (std::is_final_v<T> && requires { T::class_info; }) detail::check_invariant_as(object, T::class_info);
+  else detail::check_invariant_as(object, object.generating_class());
 }
 
 // An object the run time makes for itself: no invariant check.

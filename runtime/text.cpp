@@ -13,56 +13,14 @@ void string_invariant(const ANY& object) {
   invariant_clause("count_within_capacity", 0 <= s.count() && s.count() <= s.capacity());
 }
 
-// The pieces of a report line are mostly a few bytes long; copying those
-// with two overlapping moves is much cheaper than a call to memcpy.
-template <class Word>
-inline void copy_overlapping(char* to, const char* from, std::size_t count) noexcept {
-  Word head;
-  Word tail;
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
-  std::memcpy(to, &head, sizeof head);
-  std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
-}
-
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline void copy_bytes(char* to, const char* from, std::size_t count) noexcept {
-  if (count > 16) {
-    std::memcpy(to, from, count);
-  } else if (count >= 8) {
-    copy_overlapping<std::uint64_t>(to, from, count);
-  } else if (count >= 4) {
-    copy_overlapping<std::uint32_t>(to, from, count);
-  } else {
-    for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
-  }
-}
-
 }  // namespace
 
 const ClassInfo STRING::class_info{"STRING", {}, &string_invariant};
-
-STRING::~STRING() { deallocate(m_area, static_cast<std::size_t>(m_capacity)); }
-
-inline void STRING::make_area(std::int64_t capacity) {
-  // An area beyond what a count can say cannot be had, like one beyond memory.
-  if (capacity > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
-    raise(nature::no_more_memory, allocation_tag(Allocation::special));
-  if (capacity > 0) m_area = static_cast<char*>(allocate(static_cast<std::size_t>(capacity), Allocation::special));
-  m_capacity = static_cast<std::int32_t>(capacity);
-}
-
-Own<STRING> STRING::from_bytes(std::string_view bytes) {
-  Own<STRING> s = make_object<STRING>();
-  s->make_area(static_cast<std::int64_t>(bytes.size()));
-  copy_bytes(s->m_area, bytes.data(), bytes.size());
-  s->m_count = s->m_capacity;
-  return s;
-}
 
 Own<STRING> STRING::decimal(std::int32_t value) {
   char digits[11];
@@ -92,8 +50,8 @@ Own<STRING> STRING::plus(const STRING* other) const {
   require("argument_not_void", [&] { return other != nullptr; });
   Own<STRING> result = make_object<STRING>();
   result->make_area(static_cast<std::int64_t>(m_count) + other->m_count);
-  copy_bytes(result->m_area, m_area, static_cast<std::size_t>(m_count));
-  copy_bytes(result->m_area + m_count, other->m_area, static_cast<std::size_t>(other->m_count));
+  detail::copy_bytes(result->m_area, m_area, static_cast<std::size_t>(m_count));
+  detail::copy_bytes(result->m_area + m_count, other->m_area, static_cast<std::size_t>(other->m_count));
   result->m_count = result->m_capacity;
   check_invariant(*result);
   ensure("result_exists", [&] { return result != nullptr; });

@@ -9,11 +9,39 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "runtime/objects.h"
 
 namespace runtime {
+
+namespace detail {
+template <class Word>
+inline void copy_overlapping(char* to, const char* from, std::size_t count) noexcept {
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
+// The pieces of a report line are mostly a few bytes long; copying those
+// with two overlapping moves is much cheaper than a call to memcpy.
+inline void copy_bytes(char* to, const char* from, std::size_t count) noexcept {
+  if (count > 16) {
+    std::memcpy(to, from, count);
+  } else if (count >= 8) {
+    copy_overlapping<std::uint64_t>(to, from, count);
+  } else if (count >= 4) {
+    copy_overlapping<std::uint32_t>(to, from, count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
+}
+}  // namespace detail
 
 class STRING final : public ANY {
  public:
@@ -21,7 +49,7 @@ class STRING final : public ANY {
   const ClassInfo& generating_class() const noexcept override { return class_info; }
 
   STRING() noexcept = default;
-  ~STRING() override;
+  ~STRING() override { deallocate(m_area, static_cast<std::size_t>(m_capacity)); }
 
   // A new string holding `bytes`, made by the run time itself.
   static Own<STRING> from_bytes(std::string_view bytes);
@@ -55,5 +83,22 @@ class STRING final : public ANY {
   std::int32_t m_count = 0;
   std::int32_t m_capacity = 0;
 };
+
+// Strings are made for every piece of every line, so making one is inline.
+inline void STRING::make_area(std::int64_t capacity) {
+  // An area beyond what a count can say cannot be had, like one beyond memory.
+  if (capacity > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
+    detail::raise_no_memory(Allocation::special);
+  if (capacity > 0) m_area = static_cast<char*>(allocate(static_cast<std::size_t>(capacity), Allocation::special));
+  m_capacity = static_cast<std::int32_t>(capacity);
+}
+
+inline Own<STRING> STRING::from_bytes(std::string_view bytes) {
+  Own<STRING> s = make_object<STRING>();
+  s->make_area(static_cast<std::int64_t>(bytes.size()));
+  detail::copy_bytes(s->m_area, bytes.data(), bytes.size());
+  s->m_count = s->m_capacity;
+  return s;
+}
 
 }  // namespace runtime

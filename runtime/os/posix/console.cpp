@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -19,29 +20,32 @@ StandardOutput acquire_standard_output() noexcept {
   return out;
 }
 
+namespace {
+// A non-blocking descriptor that is full for now: wait for room.
+void wait_until_writable(int fd) noexcept {
+  pollfd ready{fd, POLLOUT, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+}  // namespace
+
 WriteOutcome write_all(std::intptr_t handle, const char* bytes, std::size_t count) noexcept {
   const int fd = static_cast<int>(handle);
-  WriteOutcome outcome;
-  while (outcome.taken < count) {
-    std::size_t chunk = count - outcome.taken;
-    if (chunk > SSIZE_MAX) chunk = SSIZE_MAX;
-    ssize_t written = detail::s_write(fd, bytes + outcome.taken, chunk);
+  std::size_t taken = 0;
+  while (taken < count) {
+    std::size_t chunk = std::min<std::size_t>(count - taken, SSIZE_MAX);
+    ssize_t written = detail::s_write(fd, bytes + taken, chunk);
     if (written > 0) {
-      outcome.taken += static_cast<std::size_t>(written);
+      taken += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
       continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_until_writable(fd);
+    } else {
+      break;  // refused, or no progress at all
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking descriptor that is full for now: wait for room.
-      pollfd ready{fd, POLLOUT, 0};
-      while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
-      }
-      continue;
-    }
-    break;  // refused, or no progress at all
   }
-  outcome.complete = outcome.taken == count;
-  return outcome;
+  return {taken, taken == count};
 }
 
 WriteOutcome write_to_standard_error(std::string_view bytes) noexcept {
