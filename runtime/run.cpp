@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <optional>
 
 #include "runtime/arguments.h"
 #include "runtime/failure.h"
@@ -59,11 +60,10 @@ void register_cleanup(void (*action)()) noexcept {
 }
 }  // namespace detail
 
-void run_system(int argc, char** argv, const SystemDescription& system) {
-  run_system_with(os::command_line_words(argc, argv), system);
-}
+namespace {
 
-void run_system_with(CommandWords words, const SystemDescription& system) {
+// `words` is null when they could not be formed for lack of memory.
+[[noreturn]] void run(const CommandWords* words, const SystemDescription& system) {
   // There are no memory settings to read: placement and collection are the
   // allocator's own affair and nothing in the environment changes a run.
   s_system_name = system.system_name;
@@ -71,13 +71,13 @@ void run_system_with(CommandWords words, const SystemDescription& system) {
 
   s_phase = Phase::setup;
   try {
-    if (words.count() == 0) {
+    if (words != nullptr && words->count() == 0) {
       // Only a starting process can hand over a line without words. There
       // is no command name to report, so the run ends here, before the
       // root object exists and before anything is written.
       panic("command line has no words");
     }
-    if (!detail::keep_words(words)) panic("can't set argument vector");
+    if (words == nullptr || !detail::keep_words(*words)) panic("can't set argument vector");
 
     system.create_root_and_make();
   } catch (const Failure&) {
@@ -98,5 +98,20 @@ void run_system_with(CommandWords words, const SystemDescription& system) {
   end_of_run();
   os::exit_process(0);
 }
+
+}  // namespace
+
+void run_system(int argc, char** argv, const SystemDescription& system) {
+  std::optional<CommandWords> words;
+  try {
+    words.emplace(os::command_line_words(argc, argv));
+  } catch (const std::bad_alloc&) {
+    // Splitting a raw line takes memory. Without it there are no words,
+    // which the run reports as it does words it cannot keep.
+  }
+  run(words ? &*words : nullptr, system);
+}
+
+void run_system_with(CommandWords words, const SystemDescription& system) { run(&words, system); }
 
 }  // namespace runtime
