@@ -1,6 +1,7 @@
 #include "runtime/words.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace runtime {
@@ -21,9 +22,55 @@ bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 // Bytes that need no thought: neither a blank, a quote nor a backslash.
 constexpr std::array<bool, 256> kPlain = [] {
   std::array<bool, 256> plain{};
-  for (int c = 0; c < 256; ++c) plain[c] = c != ' ' && c != '\t' && c != '"' && c != '\\';
+  for (int c = 0; c < 256; ++c) plain[static_cast<std::size_t>(c)] = c != ' ' && c != '\t' && c != '"' && c != '\\';
   return plain;
 }();
+
+// High bit set in each byte of `v` that equals `byte`, exactly (no
+// borrow between bytes).
+constexpr std::uint64_t bytes_equal(std::uint64_t v, unsigned char byte) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+  std::uint64_t x = v ^ (kOnes * byte);
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// Copies the bytes of a word up to the next blank, quote or backslash, and
+// returns where it stopped. Eight bytes go at a time: the eight are stored
+// whole and `out` moves on by the plain ones among them, which is safe
+// because the words never take more room than the line they come from.
+const char* copy_plain(const char* p, const char* end, char*& out) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    std::memcpy(out, &v, 8);
+    // A blank (0x20) and a quote (0x22) differ only in bit 1: one test finds both.
+    constexpr std::uint64_t kBit1 = 0x0202020202020202;
+    std::uint64_t special = bytes_equal(v | kBit1, '"') | bytes_equal(v, '\t') | bytes_equal(v, '\\');
+    if (special != 0) {
+      // The first special byte is the lowest in memory.
+      int first = std::endian::native == std::endian::little ? std::countr_zero(special) : std::countl_zero(special);
+      auto plain = static_cast<std::size_t>(first / 8);
+      out += plain;
+      return p + plain;
+    }
+    out += 8;
+    p += 8;
+  }
+  while (p != end && kPlain[static_cast<unsigned char>(*p)]) *out++ = *p++;
+  return p;
+}
+
+// Writes `count` backslashes, eight at a time; most runs are short.
+void put_backslashes(char*& out, std::size_t count) noexcept {
+  constexpr std::uint64_t kEight = 0x5C5C5C5C5C5C5C5C;
+  while (count >= 8) {
+    std::memcpy(out, &kEight, 8);
+    out += 8;
+    count -= 8;
+  }
+  for (; count != 0; --count) *out++ = '\\';
+}
 
 }  // namespace
 
@@ -43,11 +90,8 @@ SplitLine split_command_line(std::string_view line) {
     if (p == end) break;
 
     bool quoted = false;
-    while (p != end) {
-      const char* plain = p;
-      while (p != end && kPlain[static_cast<unsigned char>(*p)]) ++p;
-      std::memcpy(out, plain, static_cast<std::size_t>(p - plain));
-      out += p - plain;
+    while (true) {
+      p = copy_plain(p, end, out);
       if (p == end) break;
 
       char c = *p;
@@ -56,14 +100,13 @@ SplitLine split_command_line(std::string_view line) {
         while (p != end && *p == '\\') ++p;
         std::size_t backslashes = static_cast<std::size_t>(p - run);
         if (p != end && *p == '"') {
-          std::memset(out, '\\', backslashes / 2);
-          out += backslashes / 2;
+          // Halved before a quote; an odd one out makes the quote a character.
+          put_backslashes(out, backslashes / 2);
           if (backslashes % 2 == 1) *out++ = '"';
           else quoted = !quoted;
           ++p;
         } else {
-          std::memset(out, '\\', backslashes);
-          out += backslashes;
+          put_backslashes(out, backslashes);
         }
       } else if (c == '"') {
         quoted = !quoted;
