@@ -23,12 +23,10 @@ const ClassInfo STD_FILES::class_info{"STD_FILES"};
 
 namespace detail {
 
-bool write_text(std::intptr_t handle, std::string_view text) noexcept {
-  const char* line_feed = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
-  if (line_feed == nullptr) return os::write_all(handle, text.data(), text.size()).complete;
-
-  // Rare: the text holds line feeds. Translate through a buffer, so that a
-  // text of many short lines still goes out in few writes.
+namespace {
+// Rare: the text holds line feeds. Translate through a buffer, so that a
+// text of many short lines still goes out in few writes.
+bool write_translated(std::intptr_t handle, std::string_view text) noexcept {
   std::array<char, 4096> buffer;
   std::size_t used = 0;
   for (char c : text) {
@@ -40,6 +38,12 @@ bool write_text(std::intptr_t handle, std::string_view text) noexcept {
     buffer[used++] = c;
   }
   return os::write_all(handle, buffer.data(), used).complete;
+}
+}  // namespace
+
+bool write_text(std::intptr_t handle, std::string_view text) noexcept {
+  if (std::memchr(text.data(), '\n', text.size()) != nullptr) [[unlikely]] return write_translated(handle, text);
+  return os::write_all(handle, text.data(), text.size()).complete;
 }
 
 }  // namespace detail

@@ -27,25 +27,39 @@ void wait_until_writable(int fd) noexcept {
   while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
   }
 }
-}  // namespace
 
-WriteOutcome write_all(std::intptr_t handle, const char* bytes, std::size_t count) noexcept {
-  const int fd = static_cast<int>(handle);
+ssize_t write_some(int fd, const char* bytes, std::size_t count) noexcept {
+  return detail::s_write(fd, bytes, std::min<std::size_t>(count, SSIZE_MAX));
+}
+
+// Goes on with a write whose first try, `written`, did not take it whole.
+WriteOutcome finish_write(int fd, const char* bytes, std::size_t count, ssize_t written) noexcept {
   std::size_t taken = 0;
-  while (taken < count) {
-    std::size_t chunk = std::min<std::size_t>(count - taken, SSIZE_MAX);
-    ssize_t written = detail::s_write(fd, bytes + taken, chunk);
+  while (true) {
     if (written > 0) {
       taken += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
-      continue;
+      // interrupted before any byte went: try again
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       wait_until_writable(fd);
     } else {
       break;  // refused, or no progress at all
     }
+    if (taken == count) break;
+    written = write_some(fd, bytes + taken, count - taken);
   }
   return {taken, taken == count};
+}
+
+}  // namespace
+
+WriteOutcome write_all(std::intptr_t handle, const char* bytes, std::size_t count) noexcept {
+  const int fd = static_cast<int>(handle);
+  if (count == 0) return {0, true};
+  // Nearly every write is taken whole at the first try.
+  ssize_t written = write_some(fd, bytes, count);
+  if (written > 0 && static_cast<std::size_t>(written) == count) [[likely]] return {count, true};
+  return finish_write(fd, bytes, count, written);
 }
 
 WriteOutcome write_to_standard_error(std::string_view bytes) noexcept {
