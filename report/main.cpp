@@ -4,7 +4,7 @@
 #include "runtime/run.h"
 
 int main(int argc, char** argv) {
-  static constexpr runtime::SystemDescription kSystem{
-      DORRIVANE_SYSTEM_NAME, &DORRIVANE::class_info, &runtime::create_root_and_make<DORRIVANE>};
+  static constexpr runtime::SystemDescription kSystem{DORRIVANE_SYSTEM_NAME, &DORRIVANE::class_info,
+                                                      &runtime::create_root_and_make<DORRIVANE>};
   runtime::run_system(argc, argv, kSystem);
 }

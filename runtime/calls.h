@@ -16,7 +16,8 @@ namespace detail {
 [[noreturn]] void raise_pending_interrupt();
 
 inline void poll_interrupt() {
-  if (os::interrupt_pending()) [[unlikely]] raise_pending_interrupt();
+  if (os::interrupt_pending()) [[unlikely]]
+    raise_pending_interrupt();
 }
 }  // namespace detail
 
@@ -24,9 +25,9 @@ class CallRecord {
  public:
   // The interrupt poll comes first, so an interrupt that was waiting is
   // raised in the caller, at the caller's step.
-  CallRecord(const char* routine, const char* class_name) : m_routine(routine), m_class(class_name) {
+  CallRecord(const char* routine, const char* class_name)
+      : m_routine(routine), m_class(class_name), m_caller(s_innermost) {
     detail::poll_interrupt();
-    m_caller = s_innermost;
     s_innermost = this;
   }
   ~CallRecord() { s_innermost = m_caller; }
@@ -49,7 +50,7 @@ class CallRecord {
   const char* m_routine;
   const char* m_class;
   int m_step = 0;
-  const CallRecord* m_caller = nullptr;
+  const CallRecord* m_caller;
   static inline const CallRecord* s_innermost = nullptr;
 };
 

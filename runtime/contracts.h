@@ -28,7 +28,8 @@ void check(const char* nature, const char* tag, Clause&& clause) {
     AssertionScope scope;
     holds = clause();
   }
-  if (!holds) [[unlikely]] raise(nature, tag);
+  if (!holds) [[unlikely]]
+    raise(nature, tag);
 }
 }  // namespace detail
 
@@ -49,7 +50,8 @@ void ensure(const char* tag, Clause&& clause) {
 // For the body of a class's invariant function, which the check below
 // already runs as an assertion.
 inline void invariant_clause(const char* tag, bool holds) {
-  if (!holds) [[unlikely]] raise(nature::invariant, tag);
+  if (!holds) [[unlikely]]
+    raise(nature::invariant, tag);
 }
 
 }  // namespace runtime

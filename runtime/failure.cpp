@@ -27,8 +27,8 @@ class PieceWriter {
   void number(long long value) noexcept {
     char digits[24];
     std::size_t n = 0;
-    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
+    unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     do {
       digits[n++] = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
@@ -159,22 +159,19 @@ void write_report_piece(std::string_view piece) noexcept {
   os::append_to_file(kLogFile, piece);
 }
 
-void write_failure_report(const char* system_name, const ExceptionRecord& record,
-                          const ReportRow& last) noexcept {
+void write_failure_report(const char* system_name, const ExceptionRecord& record, const ReportRow& last) noexcept {
   Piece buffer;
   write_report_piece(format_header(system_name, buffer));
   write_report_piece(format_table_head(buffer));
 
   // The exception's own row names where it was raised; outside every
   // routine that is the root's creation or set-up itself.
-  const TraceRow where = record.depth != 0 ? record.rows[0]
-                                           : TraceRow{last.class_name, last.routine, last.step};
-  write_report_piece(format_row({where.class_name, where.routine, where.step, record.tag, record.nature, "Fail"},
-                                buffer));
+  const TraceRow where = record.depth != 0 ? record.rows[0] : TraceRow{last.class_name, last.routine, last.step};
+  write_report_piece(
+      format_row({where.class_name, where.routine, where.step, record.tag, record.nature, "Fail"}, buffer));
   for (std::size_t i = 0; i < record.depth; ++i) {
     const TraceRow& r = record.rows[i];
-    write_report_piece(format_row({r.class_name, r.routine, r.step, nullptr, nature::routine_failure, "Fail"},
-                                  buffer));
+    write_report_piece(format_row({r.class_name, r.routine, r.step, nullptr, nature::routine_failure, "Fail"}, buffer));
   }
   if (record.omitted != 0) write_report_piece(format_omitted(record.omitted, buffer));
   write_report_piece(format_row(last, buffer));

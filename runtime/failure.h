@@ -89,8 +89,7 @@ void write_report_piece(std::string_view piece) noexcept;
 
 // The whole report for `record`, ending with `last` (the row of the root's
 // creation or of the run time's set-up). Allocation-free.
-void write_failure_report(const char* system_name, const ExceptionRecord& record,
-                          const ReportRow& last) noexcept;
+void write_failure_report(const char* system_name, const ExceptionRecord& record, const ReportRow& last) noexcept;
 
 inline constexpr const char* kLogFile = "exception_trace.log";
 

@@ -40,7 +40,9 @@ struct FreeBlock {
 extern std::array<FreeBlock*, kSizeClasses> s_free_lists;
 
 // Class 0 (empty requests) shares the blocks of class 1.
-inline std::size_t size_class(std::size_t bytes) noexcept { return bytes <= kGranule ? 1 : (bytes + kGranule - 1) / kGranule; }
+inline std::size_t size_class(std::size_t bytes) noexcept {
+  return bytes <= kGranule ? 1 : (bytes + kGranule - 1) / kGranule;
+}
 
 void* allocate_from_system(std::size_t bytes) noexcept;
 void free_to_system(void* block) noexcept;
@@ -50,7 +52,8 @@ void free_to_system(void* block) noexcept;
 
 // As `allocate`, but answers null instead of raising.
 inline void* try_allocate(std::size_t bytes) noexcept {
-  if (--detail::s_allocations_until_failure == 0) [[unlikely]] return nullptr;
+  if (--detail::s_allocations_until_failure == 0) [[unlikely]]
+    return nullptr;
   std::size_t cls = detail::size_class(bytes);
   if (cls < detail::kSizeClasses) {
     if (detail::FreeBlock* block = detail::s_free_lists[cls]) [[likely]] {
@@ -65,7 +68,8 @@ inline void* try_allocate(std::size_t bytes) noexcept {
 // May allocate. Raises "No more memory." when even reclaiming leaves no room.
 inline void* allocate(std::size_t bytes, Allocation what) {
   void* block = try_allocate(bytes);
-  if (block == nullptr) [[unlikely]] detail::raise_no_memory(what);
+  if (block == nullptr) [[unlikely]]
+    detail::raise_no_memory(what);
   return block;
 }
 

@@ -25,7 +25,7 @@ class InvariantWalk {
 
  private:
   const ANY& m_object;
-  std::array<const ClassInfo*, kMaxAncestors> m_done;  // the first m_count are set
+  std::array<const ClassInfo*, kMaxAncestors> m_done{};
   std::size_t m_count = 0;
 };
 

@@ -27,7 +27,7 @@ namespace {
 // Rare: the text holds line feeds. Translate through a buffer, so that a
 // text of many short lines still goes out in few writes.
 bool write_translated(std::intptr_t handle, std::string_view text) noexcept {
-  std::array<char, 4096> buffer;
+  std::array<char, 4096> buffer{};
   std::size_t used = 0;
   for (char c : text) {
     if (used + 2 > buffer.size()) {
@@ -42,7 +42,8 @@ bool write_translated(std::intptr_t handle, std::string_view text) noexcept {
 }  // namespace
 
 bool write_text(std::intptr_t handle, std::string_view text) noexcept {
-  if (std::memchr(text.data(), '\n', text.size()) != nullptr) [[unlikely]] return write_translated(handle, text);
+  if (std::memchr(text.data(), '\n', text.size()) != nullptr) [[unlikely]]
+    return write_translated(handle, text);
   return os::write_all(handle, text.data(), text.size()).complete;
 }
 

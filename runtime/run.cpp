@@ -112,6 +112,6 @@ void run_system(int argc, char** argv, const SystemDescription& system) {
   run(words ? &*words : nullptr, system);
 }
 
-void run_system_with(CommandWords words, const SystemDescription& system) { run(&words, system); }
+void run_system_with(const CommandWords& words, const SystemDescription& system) { run(&words, system); }
 
 }  // namespace runtime

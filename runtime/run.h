@@ -23,7 +23,7 @@ struct SystemDescription {
 [[noreturn]] void run_system(int argc, char** argv, const SystemDescription& system);
 
 // The same road, for words formed elsewhere (the tests' own).
-[[noreturn]] void run_system_with(CommandWords words, const SystemDescription& system);
+[[noreturn]] void run_system_with(const CommandWords& words, const SystemDescription& system);
 
 // The system name shown by the failure report.
 const char* system_name() noexcept;

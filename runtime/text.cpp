@@ -29,13 +29,13 @@ Own<STRING> STRING::decimal(std::int32_t value) {
   // The magnitude as unsigned, so that the most negative value has one.
   std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   while (magnitude >= 100) {
-    const char* pair = kDigitPairs + 2 * (magnitude % 100);
+    const char* pair = kDigitPairs + std::size_t{2} * (magnitude % 100);
     magnitude /= 100;
     *--p = pair[1];
     *--p = pair[0];
   }
   if (magnitude >= 10) {
-    const char* pair = kDigitPairs + 2 * magnitude;
+    const char* pair = kDigitPairs + std::size_t{2} * magnitude;
     *--p = pair[1];
     *--p = pair[0];
   } else {
@@ -49,9 +49,9 @@ Own<STRING> STRING::plus(const STRING* other) const {
   CallRecord call("plus", "STRING");
   require("argument_not_void", [&] { return other != nullptr; });
   Own<STRING> result = make_object<STRING>();
-  result->make_area(static_cast<std::int64_t>(m_count) + other->m_count);
-  detail::copy_bytes(result->m_area, m_area, static_cast<std::size_t>(m_count));
-  detail::copy_bytes(result->m_area + m_count, other->m_area, static_cast<std::size_t>(other->m_count));
+  char* area = result->make_area(static_cast<std::size_t>(m_count) + static_cast<std::size_t>(other->m_count));
+  if (m_count != 0) detail::copy_bytes(area, m_area, static_cast<std::size_t>(m_count));
+  if (other->m_count != 0) detail::copy_bytes(area + m_count, other->m_area, static_cast<std::size_t>(other->m_count));
   result->m_count = result->m_capacity;
   check_invariant(*result);
   ensure("result_exists", [&] { return result != nullptr; });

@@ -76,8 +76,8 @@ class STRING final : public ANY {
   Own<STRING> plus(const STRING* other) const;
 
  private:
-  // Gives the new string an area of exactly `capacity` bytes.
-  void make_area(std::int64_t capacity);
+  // Gives the new string an area of exactly `capacity` bytes; null when 0.
+  char* make_area(std::size_t capacity);
 
   char* m_area = nullptr;
   std::int32_t m_count = 0;
@@ -85,18 +85,19 @@ class STRING final : public ANY {
 };
 
 // Strings are made for every piece of every line, so making one is inline.
-inline void STRING::make_area(std::int64_t capacity) {
+inline char* STRING::make_area(std::size_t capacity) {
   // An area beyond what a count can say cannot be had, like one beyond memory.
-  if (capacity > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
+  if (capacity > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) [[unlikely]]
     detail::raise_no_memory(Allocation::special);
-  if (capacity > 0) m_area = static_cast<char*>(allocate(static_cast<std::size_t>(capacity), Allocation::special));
+  if (capacity > 0) m_area = static_cast<char*>(allocate(capacity, Allocation::special));
   m_capacity = static_cast<std::int32_t>(capacity);
+  return m_area;
 }
 
 inline Own<STRING> STRING::from_bytes(std::string_view bytes) {
   Own<STRING> s = make_object<STRING>();
-  s->make_area(static_cast<std::int64_t>(bytes.size()));
-  detail::copy_bytes(s->m_area, bytes.data(), bytes.size());
+  char* area = s->make_area(bytes.size());
+  if (!bytes.empty()) detail::copy_bytes(area, bytes.data(), bytes.size());
   s->m_count = s->m_capacity;
   return s;
 }

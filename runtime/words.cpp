@@ -98,7 +98,7 @@ SplitLine split_command_line(std::string_view line) {
       if (c == '\\') {
         const char* run = p;
         while (p != end && *p == '\\') ++p;
-        std::size_t backslashes = static_cast<std::size_t>(p - run);
+        auto backslashes = static_cast<std::size_t>(p - run);
         if (p != end && *p == '"') {
           // Halved before a quote; an odd one out makes the quote a character.
           put_backslashes(out, backslashes / 2);

@@ -58,7 +58,8 @@ WriteOutcome write_all(std::intptr_t handle, const char* bytes, std::size_t coun
   if (count == 0) return {0, true};
   // Nearly every write is taken whole at the first try.
   ssize_t written = write_some(fd, bytes, count);
-  if (written > 0 && static_cast<std::size_t>(written) == count) [[likely]] return {count, true};
+  if (written > 0 && static_cast<std::size_t>(written) == count) [[likely]]
+    return {count, true};
   return finish_write(fd, bytes, count, written);
 }
 

@@ -2,8 +2,8 @@
 // SIGINT is Ctrl+C; SIGQUIT, SIGHUP and SIGTERM stand for Ctrl+Break, the
 // console's close and shut-down. The handler is signal-safe: it records the
 // interrupt, or, once the run is ending, writes one message and exits.
-#include <signal.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "runtime/os/os.h"
 #include "runtime/os/signal_message.h"
@@ -40,21 +40,22 @@ const char* signal_name(int signal) noexcept {
 
 void on_interrupt(int signal) {
   if (s_giving_up) give_up(signal);
-  detail::s_pending_interrupt = static_cast<std::sig_atomic_t>(signal == SIGINT ? Interrupt::interrupt : Interrupt::ctrl_break);
+  detail::s_pending_interrupt =
+      static_cast<std::sig_atomic_t>(signal == SIGINT ? Interrupt::interrupt : Interrupt::ctrl_break);
 }
 
 }  // namespace
 
 void install_interrupt_handling() noexcept {
   // A reader that goes away must show as a failed write, not end us.
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 
   // No SA_RESTART: a blocked write comes back, our write loop finishes it,
   // and the run time raises the interrupt once the write is done.
-  struct sigaction handle{};
+  struct sigaction handle {};
   handle.sa_handler = &on_interrupt;
   sigemptyset(&handle.sa_mask);
   for (int signal : kInterruptSignals) sigaddset(&handle.sa_mask, signal);
