@@ -60,8 +60,6 @@ bool keep_words(const CommandWords& words) noexcept {
   return true;
 }
 
-std::size_t kept_word_count() noexcept { return s_words == nullptr ? 0 : s_words->count; }
-
 void release_kept_words() noexcept {
   if (s_words == nullptr) return;
   deallocate(s_words, s_words->block_size);

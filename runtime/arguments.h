@@ -33,7 +33,6 @@ namespace detail {
 // Keeps the run time's own copy of `words`. False when there is no memory
 // for it. Allocation: one block.
 bool keep_words(const CommandWords& words) noexcept;
-std::size_t kept_word_count() noexcept;
 void release_kept_words() noexcept;
 }  // namespace detail
 
